@@ -1,78 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "net/NetHelpers.h"
 
 using namespace net;
 
-namespace {
-
-struct Split {
-    AnsiString target;
-    UrlParts parts;
-};
-
-Split SplitOf(const char* url) {
-    Split split;
-    split.target = SplitUrl(url, split.parts);
-    return split;
-}
-
-}  // namespace
-
-TEST(SplitUrl, ReportUrlAndDefaults) {
-    Split s = SplitOf("http://stat.example/stat/uninstall.php?days=3&prj=P&os=W&reason=R");
-    EXPECT_EQ(s.parts.protocol, "http");
-    EXPECT_EQ(s.parts.host, "stat.example");
-    EXPECT_EQ(s.parts.port, "80");
-    EXPECT_EQ(s.parts.path, "/stat/uninstall.php");
-    EXPECT_EQ(s.parts.query, "days=3&prj=P&os=W&reason=R");
-    EXPECT_EQ(s.target, "/stat/uninstall.php?days=3&prj=P&os=W&reason=R");
-    EXPECT_EQ(s.parts.user, "");
-
-    s = SplitOf("host.example");
-    EXPECT_EQ(s.parts.protocol, "http");
-    EXPECT_EQ(s.parts.host, "host.example");
-    EXPECT_EQ(s.parts.port, "80");
-    EXPECT_EQ(s.parts.path, "/");
-    EXPECT_EQ(s.target, "/");
-}
-
-TEST(SplitUrl, PortsByProtocolAndExplicit) {
-    EXPECT_EQ(SplitOf("https://h/").parts.port, "443");
-    EXPECT_EQ(SplitOf("HTTPS://h").parts.port, "443");
-    EXPECT_EQ(SplitOf("https://h:8443/x").parts.port, "8443");
-    EXPECT_EQ(SplitOf("ftp://h/f").parts.port, "21");
-    Split s = SplitOf("http://:8080/x");
-    EXPECT_EQ(s.parts.host, "localhost");
-    EXPECT_EQ(s.parts.port, "8080");
-}
-
-TEST(SplitUrl, UserInformation) {
-    Split s = SplitOf("http://user:secret@host.example/a?b");
-    EXPECT_EQ(s.parts.user, "user");
-    EXPECT_EQ(s.parts.password, "secret");
-    EXPECT_EQ(s.parts.host, "host.example");
-    EXPECT_EQ(s.target, "/a?b");
-
-    // Without a "/" after the host there is no user information: the authority splits at its first ":".
-    s = SplitOf("http://user:secret@host.example");
-    EXPECT_EQ(s.parts.user, "");
-    EXPECT_EQ(s.parts.host, "user");
-    EXPECT_EQ(s.parts.port, "secret@host.example");
-
-    s = SplitOf("http://onlyuser@h/");
-    EXPECT_EQ(s.parts.user, "onlyuser");
-    EXPECT_EQ(s.parts.password, "");
-}
-
-TEST(SplitUrl, BlanksTrimmedFragmentKept) {
-    Split s = SplitOf("  http :// h : 81 / p q ?a=1#frag  ");
-    EXPECT_EQ(s.parts.protocol, "http");
-    EXPECT_EQ(s.parts.host, "h");
-    EXPECT_EQ(s.parts.port, "81");
-    EXPECT_EQ(s.target, "/p q ?a=1#frag");
-    EXPECT_EQ(s.parts.path, "/p q");
-    EXPECT_EQ(s.parts.query, "a=1#frag");
+TEST(SplitUrl, PartsDefaultsAndOddForms) {
+    struct Case {
+        const char *url, *protocol, *user, *password, *host, *port, *path, *query, *target;
+    };
+    const Case cases[] = {
+        {"http://stat.example/stat/uninstall.php?days=3&prj=P", "http", "", "", "stat.example", "80",
+         "/stat/uninstall.php", "days=3&prj=P", "/stat/uninstall.php?days=3&prj=P"},
+        {"host.example", "http", "", "", "host.example", "80", "/", "", "/"},
+        {"HTTPS://h", "HTTPS", "", "", "h", "443", "/", "", "/"},
+        {"https://h:8443/x", "https", "", "", "h", "8443", "/x", "", "/x"},
+        {"ftp://h/f", "ftp", "", "", "h", "21", "/f", "", "/f"},
+        {"http://:8080/x", "http", "", "", "localhost", "8080", "/x", "", "/x"},
+        {"http://user:secret@host.example/a?b", "http", "user", "secret", "host.example", "80", "/a", "b", "/a?b"},
+        // Without a "/" after the host there is no user information: the authority splits at its first ":".
+        {"http://user:secret@host.example", "http", "", "", "user", "secret@host.example", "/", "", "/"},
+        {"http://onlyuser@h/", "http", "onlyuser", "", "h", "80", "/", "", "/"},
+        // Blanks around the parts go; the fragment stays in the query.
+        {"  http :// h : 81 / p q ?a=1#frag  ", "http", "", "", "h", "81", "/p q", "a=1#frag", "/p q ?a=1#frag"},
+    };
+    for (const Case& c : cases) {
+        UrlParts p;
+        EXPECT_EQ(SplitUrl(c.url, p), c.target) << c.url;
+        EXPECT_EQ((std::vector<AnsiString>{p.protocol, p.user, p.password, p.host, p.port, p.path, p.query}),
+                  (std::vector<AnsiString>{c.protocol, c.user, c.password, c.host, c.port, c.path, c.query}))
+            << c.url;
+    }
 }
 
 TEST(TextHelpers, BeforeAfterToken) {
